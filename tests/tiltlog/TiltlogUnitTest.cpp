@@ -232,8 +232,9 @@ TEST(TiltlogBusStatus, EachAddressHasItsFiguresAndThoseThatDoNotFitAreCounted) {
     StatusFigures s;
     s.linkOpen = true;
     s.sensors = {{1, 5, 0, 120}, {2, 4, 3, 118}, {4, 0, 25, 0}};
-    EXPECT_EQ(FormatStatus(s), "A1 5 Hz miscount 0 rows 120  A2 4 Hz miscount 3 rows 118  "
-                               "A4 0 Hz miscount 25 rows 0");
+    EXPECT_EQ(FormatStatus(s),
+              "A1 5 Hz miscount 0 rows 120  A2 4 Hz miscount 3 rows 118  "
+              "A4 0 Hz miscount 25 rows 0");
     EXPECT_EQ(FormatStatus(s, 60), "A1 5 Hz miscount 0 rows 120  +2 more");
     const std::string fitsTwo = FormatStatus(s, 75);
     EXPECT_EQ(fitsTwo, "A1 5 Hz miscount 0 rows 120  A2 4 Hz miscount 3 rows 118  +1 more");
@@ -241,3 +242,92 @@ TEST(TiltlogBusStatus, EachAddressHasItsFiguresAndThoseThatDoNotFitAreCounted) {
     s.port = "COM3";
     EXPECT_EQ(FormatStatus(s), "waiting for COM3");
 }
+
+namespace {
+
+TEST(TiltlogMqttOptions, AUrlGivesItsPartsWithTheSchemesDefaultPort) {
+    LoggerOptions o;
+    ASSERT_EQ(Parse({"--mqtt", "mqtt://site%40dam:p%3Ass@broker.example:1884/dam/west", "--output",
+                     "none"},
+                    o)
+                  .action,
+              ParseOutcome::Action::Run);
+    EXPECT_TRUE(o.Mqtt());
+    EXPECT_TRUE(o.NoFiles());
+    EXPECT_FALSE(o.mqtt.tls);
+    EXPECT_EQ(o.mqtt.user, "site@dam");
+    EXPECT_EQ(o.mqtt.password, "p:ss");
+    EXPECT_EQ(o.mqtt.host, "broker.example");
+    EXPECT_EQ(o.mqtt.port, 1884);
+    EXPECT_EQ(o.mqtt.prefix, "dam/west");
+    EXPECT_EQ(o.mqtt.Describe(), "mqtt://broker.example:1884/dam/west");
+
+    MqttTarget t;
+    std::string error;
+    ASSERT_TRUE(ParseMqttUrl("MQTTS://[fd00::5]/tilt", t, error)) << error;
+    EXPECT_TRUE(t.tls);
+    EXPECT_FALSE(t.hasUser);
+    EXPECT_EQ(t.host, "fd00::5");
+    EXPECT_EQ(t.port, 8883);
+    EXPECT_EQ(t.Describe(), "mqtts://[fd00::5]:8883/tilt");
+    ASSERT_TRUE(ParseMqttUrl("mqtt://a@h/p", t, error)) << error;
+    EXPECT_TRUE(t.hasUser);
+    EXPECT_FALSE(t.hasPassword);
+    EXPECT_EQ(t.port, 1883);
+}
+
+TEST(TiltlogMqttOptions, BadUrlsAndLoneMqttOptionsAreRefusedByName) {
+    const std::string missing = "/nonexistent-folder-of-tiltlog/ca.pem";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--mqtt", "http://h/p"}, "is not mqtt://"},
+        {{"--mqtt", "mqtt://h"}, "no prefix"},
+        {{"--mqtt", "mqtt://h/"}, "no prefix"},
+        {{"--mqtt", "mqtt:///p"}, "is not mqtt://"},
+        {{"--mqtt", "mqtt://h:0/p"}, "port '0' is not 1..65535"},
+        {{"--mqtt", "mqtt://h:65536/p"}, "port '65536'"},
+        {{"--mqtt", "mqtt://h:x1/p"}, "port 'x1'"},
+        {{"--mqtt", "mqtt://h/site/#"}, "wildcard '#'"},
+        {{"--mqtt", "mqtt://h/a/+/b"}, "wildcard '+'"},
+        {{"--mqtt", "mqtt://h/a//b"}, "empty level"},
+        {{"--mqtt", "mqtt://u:%zz@h/p"}, "%-escape in the password"},
+        {{"--mqtt", "mqtts://h/p", "--mqtt-ca", missing}, "No such file or directory"},
+        {{"--mqtt", "mqtt://h/p", "--mqtt-ca", "/dev/null"}, "is plain MQTT"},
+        {{"--mqtt", "mqtt://h/p", "--mqtt-queue", "0"}, "1 to 10000000"},
+        {{"--mqtt", "mqtt://h/p", "--mqtt-client-id", ""}, "client id"},
+        {{"--mqtt-queue", "5"}, "only --mqtt publishes"},
+        {{"--mqtt-client-id", "x"}, "only --mqtt publishes"},
+        {{"--output", "none"}, "records nothing without --mqtt"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Error(c.args);
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args.back() << ": " << error;
+    }
+    // A password never shows in what is printed.
+    for (const char* url : {"mqtt://u:hunter2@h:99999/p", "mqtt://u:hunter2@h",
+                            "mqtt://u:hunter2@/p", "mqtt://u:hunter2@h/a/#"})
+        EXPECT_EQ(Error({"--mqtt", url}).find("hunter2"), std::string::npos) << url;
+    LoggerOptions o;
+    EXPECT_EQ(
+        Parse({"--mqtt", "mqtts://h/p", "--mqtt-ca", "/dev/null", "--mqtt-queue", "10"}, o).action,
+        ParseOutcome::Action::Run);
+    EXPECT_EQ(o.mqttQueue, 10u);
+}
+
+TEST(TiltlogMqttStatus, TheFeedsQueueLeadsABusAndFollowsTheFigures) {
+    StatusFigures s;
+    s.linkOpen = true;
+    s.framesPerSecond = 5;
+    s.rows = 9;
+    s.rowsOnDisk = 8;
+    s.file = "/d/T.csv";
+    s.feed = "MQTT held 3 (broker away)";
+    EXPECT_EQ(FormatStatus(s),
+              "5 Hz  miscount 0  rows 9 (8 written)  MQTT held 3 (broker away)  /d/T.csv");
+    s.sensors = {{1, 5, 0, 9}, {2, 4, 1, 8}};
+    EXPECT_EQ(FormatStatus(s, 62), "MQTT held 3 (broker away)  A1 5 Hz miscount 0 rows 9  +1 more");
+}
+
+}  // namespace
